@@ -82,6 +82,13 @@ TEST(CommandLine, OptionsAndExitCodes) {
         {{"--check-port", missing}, "sim", 3, missing + " does not exist"},
         {{"--port", "sim", "--check-port"}, missing, 0, "as asked"},
         {{"--port", missing, "--check-port"}, "sim", 3, "Remedy: "},
+        // The broker to publish to: a password is never taken on the command line.
+        {{"charge", "--mqtt", ""}, "sim", 2, "--mqtt takes the broker's URL"},
+        {{"charge", "--mqtt", "mqtt://ann:secret@host"}, "sim", 2, "readable only by you"},
+        {{"charge", "--mqtt", "http://host"}, "sim", 2, "mqtt://host[:port][/prefix]"},
+        {{"charge", "--mqtt", "mqtt://host:70000"}, "sim", 2, "from 1 to 65535"},
+        {{"charge", "--mqtt", "mqtt://host/a/#"}, "sim", 2, "may not hold + or #"},
+        {{"charge", "--mqtt", "mqtt://host?ca=/x"}, "sim", 2, "ca=FILE, with mqtts://"},
     };
     for (const Case& c : cases) {
         const Outcome o = RunProgram(c.arguments, c.variable, locks.path());
@@ -89,6 +96,18 @@ TEST(CommandLine, OptionsAndExitCodes) {
                                   << o.out.toStdString();
         EXPECT_TRUE(o.out.contains(c.says)) << c.arguments.join(' ').toStdString() << "\n"
                                             << o.out.toStdString();
+    }
+    // A password file that others may read, or none, starts nothing.
+    const QString readable = locks.filePath("password");
+    QFile file(readable);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("secret\n");
+    file.close();
+    for (const QString& place : {readable, locks.filePath("none")}) {
+        const Outcome o = RunProgram({"charge", "--mqtt", "mqtt://ann@127.0.0.1:1"}, "sim",
+                                     locks.path(), {"env", "KVC410_MQTT_PASSWORD_FILE=" + place});
+        EXPECT_EQ(o.code, 1) << o.out.toStdString();
+        EXPECT_TRUE(o.out.contains("the password file " + place)) << o.out.toStdString();
     }
     // Output that cannot be written is no success.
     for (const QStringList& arguments : {QStringList{"--help"}, QStringList{"packs"}}) {
